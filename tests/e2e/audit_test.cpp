@@ -13,6 +13,7 @@
 #include "document/read_report.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/test_keys.h"
 
 namespace qb {
 namespace {
@@ -20,19 +21,9 @@ namespace {
 using test::ProgramResult;
 using test::RunProgram;
 
-// Two keys made with `openssl genpkey -algorithm ed25519` for these tests.
-constexpr char kLabKey[] =
-    "-----BEGIN PRIVATE KEY-----\n"
-    "MC4CAQAwBQYDK2VwBCIEIF6rzUS3VNYxkI4TcA+FdeymNkE0BAFVQQ25ztnnqJl4\n"
-    "-----END PRIVATE KEY-----\n";
-constexpr char kLabPublicKey[] =
-    "-----BEGIN PUBLIC KEY-----\n"
-    "MCowBQYDK2VwAyEAOWnNUCkU8aLrm3FS79apLPHHEnX7F6k9HZDo4EqATWI=\n"
-    "-----END PUBLIC KEY-----\n";
-constexpr char kOtherPublicKey[] =
-    "-----BEGIN PUBLIC KEY-----\n"
-    "MCowBQYDK2VwAyEA5F2G+u8mZ82lU2NxAaZx12/9ppg+u0Jp+aEPY1qdfOA=\n"
-    "-----END PUBLIC KEY-----\n";
+using test::kLabKey;
+using test::kLabPublicKey;
+using test::kOtherPublicKey;
 
 class Audit : public ::testing::Test {
  protected:
