@@ -1,0 +1,142 @@
+#include "format/sha256.h"
+
+#include <cstring>
+
+#include "format/sha256_paths.h"
+
+namespace qb {
+
+const uint32_t kSha256RoundConstants[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+namespace {
+
+using BlockFunction = void (*)(uint32_t*, const uint8_t*, size_t);
+
+BlockFunction Blocks() {
+  static const BlockFunction chosen =
+      Sha256ShaExtensionsAvailable() ? Sha256BlocksShaExtensions : Sha256BlocksPortable;
+  return chosen;
+}
+
+constexpr uint32_t Rotr(uint32_t x, unsigned n) {
+  return (x >> n) | (x << (32 - n));
+}
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+
+}  // namespace
+
+void Sha256BlocksPortable(uint32_t state[8], const uint8_t* data, size_t blocks) {
+  for (size_t b = 0; b < blocks; ++b, data += 64) {
+    uint32_t w[64];
+    for (size_t i = 0; i < 16; ++i) w[i] = BigEndian32(data + 4 * i);
+    for (int i = 16; i < 64; ++i) {
+      uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+      uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = state[0], b1 = state[1], c = state[2], d = state[3];
+    uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+    for (int i = 0; i < 64; ++i) {
+      uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) +
+                    kSha256RoundConstants[i] + w[i];
+      uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b1) ^ (a & c) ^ (b1 & c));
+      h = g;
+      g = f;
+      f = e;
+      e = d + t1;
+      d = c;
+      c = b1;
+      b1 = a;
+      a = t1 + t2;
+    }
+    state[0] += a;
+    state[1] += b1;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+  }
+}
+
+void Sha256::Reset() {
+  state_ = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+            0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  block_used_ = 0;
+  total_ = 0;
+}
+
+void Sha256::Update(const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  total_ += size;
+  if (block_used_ > 0) {
+    size_t take = block_.size() - block_used_;
+    if (take > size) take = size;
+    std::memcpy(block_.data() + block_used_, bytes, take);
+    block_used_ += take;
+    bytes += take;
+    size -= take;
+    if (block_used_ < block_.size()) return;
+    Blocks()(state_.data(), block_.data(), 1);
+    block_used_ = 0;
+  }
+  size_t whole = size / 64;
+  if (whole > 0) {
+    Blocks()(state_.data(), bytes, whole);
+    bytes += whole * 64;
+    size -= whole * 64;
+  }
+  if (size > 0) {
+    std::memcpy(block_.data(), bytes, size);
+    block_used_ = size;
+  }
+}
+
+Sha256Digest Sha256::Finish() {
+  const uint64_t bits = total_ * 8;
+  uint8_t pad[72] = {0x80};
+  size_t pad_size = (block_used_ < 56 ? 56 : 120) - block_used_;
+  for (int i = 0; i < 8; ++i) pad[pad_size + i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+  Update(pad, pad_size + 8);
+  Sha256Digest digest;
+  for (size_t i = 0; i < 8; ++i) {
+    digest[4 * i] = static_cast<uint8_t>(state_[i] >> 24);
+    digest[4 * i + 1] = static_cast<uint8_t>(state_[i] >> 16);
+    digest[4 * i + 2] = static_cast<uint8_t>(state_[i] >> 8);
+    digest[4 * i + 3] = static_cast<uint8_t>(state_[i]);
+  }
+  Reset();
+  return digest;
+}
+
+std::string Sha256Hex(const Sha256Digest& digest) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * digest.size());
+  for (uint8_t byte : digest) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0x0F];
+  }
+  return hex;
+}
+
+std::string Sha256HexOf(const void* data, size_t size) {
+  Sha256 sha;
+  sha.Update(data, size);
+  return Sha256Hex(sha.Finish());
+}
+
+}  // namespace qb
